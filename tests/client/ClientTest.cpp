@@ -18,14 +18,6 @@ using fake::Fault;
 using fake::SiteData;
 using nlohmann::json;
 
-/// "METHOD path?name=value&…" with the values decoded, as the site logged it.
-std::string line(const fake::LoggedRequest& request) {
-    std::string text = request.method + " " + request.path;
-    for (std::size_t i = 0; i < request.query.size(); ++i)
-        text += (i ? "&" : "?") + request.query[i].first + "=" + request.query[i].second;
-    return text;
-}
-
 std::unique_ptr<FakeConfluence> startSite(bool tls, SiteData data = SiteData::minimal()) {
     const auto& certificate = testing::testCertificate();
     platform::HttpTransport::configure({.certificateAuthorityFile = certificate.certificateFile});
@@ -118,7 +110,7 @@ TEST_P(ClientTest, EveryOperationSendsItsExactRequest) {
         EXPECT_TRUE(row.call(clientFor(*site)));
         auto log = site->requests();
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(line(log[0]), row.request);
+        EXPECT_EQ(log[0].line(), row.request);
         EXPECT_EQ(log[0].authorization, "Basic bWlhQGV4YW1wbGUuY29tOnRlc3QtdG9rZW4=");  // mia@example.com:test-token
         if (*row.body) EXPECT_EQ(json::parse(log[0].body), json::parse(row.body));
         else EXPECT_EQ(log[0].body, "");
@@ -138,9 +130,9 @@ TEST_P(ClientTest, PagingFollowsEveryLinkFormAndCutsAtTheCap) {
         auto log = site->requests();
         ASSERT_EQ(log.size(), 2u);
         const std::string first = "GET /wiki/api/v2/spaces?status=current&sort=name&limit=250";
-        EXPECT_EQ(line(log[0]), first);
+        EXPECT_EQ(log[0].line(), first);
         // The follow-up repeats nothing but the link's own items.
-        EXPECT_EQ(line(log[1]), first + "&cursor=" + log[1].query.back().second);
+        EXPECT_EQ(log[1].line(), first + "&cursor=" + log[1].query.back().second);
     }
     auto site = start();  // a batch that links back to itself must not loop
     ASSERT_TRUE(site);
@@ -266,7 +258,7 @@ TEST_P(ClientTest, IdentifiersStayOnePathSegmentAndPathStepsAreNeverSent) {
         } else {
             EXPECT_EQ(deleted.error().status, 400);
             ASSERT_EQ(site->requests().size(), 1u);
-            EXPECT_EQ(line(site->requests()[0]), "DELETE /wiki/api/v2/pages/" + segment);
+            EXPECT_EQ(site->requests()[0].line(), "DELETE /wiki/api/v2/pages/" + segment);
         }
         EXPECT_EQ(site->withData([](SiteData& d) { return d.pageById("98305")->status; }), "current");
     }
