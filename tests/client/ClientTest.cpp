@@ -8,6 +8,7 @@
 #include "FakeConfluence.h"
 #include "TestCertificate.h"
 #include "confluence/ConfluenceClient.h"
+#include "confluence/ConnectionCheck.h"
 #include "platform/HttpTransport.h"
 
 namespace folioport {
@@ -18,10 +19,20 @@ using fake::Fault;
 using fake::SiteData;
 using nlohmann::json;
 
+}  // namespace
+
+void PrintTo(const ConnectionCheck& check, std::ostream* out) {
+    *out << '"' << check.sentence << "\", route " << (check.gatewayBaseURL ? '"' + *check.gatewayBaseURL + '"' : "undecided")
+         << (check.credentialsRefused ? ", refused" : "");
+}
+
+namespace {
+
+/// A fake site, with a second port standing in for the API gateway.
 std::unique_ptr<FakeConfluence> startSite(bool tls, SiteData data = SiteData::minimal()) {
     const auto& certificate = testing::testCertificate();
     platform::HttpTransport::configure({.certificateAuthorityFile = certificate.certificateFile});
-    fake::FakeOptions options;
+    fake::FakeOptions options{.gatewayPort = 0};
     if (tls) options.tls = fake::TlsFiles{certificate.certificateFile, certificate.privateKeyFile};
     auto site = FakeConfluence::start(std::move(data), options);
     if (!site) ADD_FAILURE() << site.error();
@@ -30,6 +41,16 @@ std::unique_ptr<FakeConfluence> startSite(bool tls, SiteData data = SiteData::mi
 
 ConfluenceClient clientFor(const FakeConfluence& site, std::string token = "test-token") {
     return ConfluenceClient({site.baseURL() + "/wiki/", "mia@example.com", std::move(token)});
+}
+
+/// The path the fake gateway serves the site's API under.
+std::string gatewayPath(FakeConfluence& site) {
+    return "/ex/confluence/" + site.withData([](SiteData& data) { return data.cloudId; });
+}
+
+/// A client that has the gateway stored and a scoped token, which only the gateway takes.
+ConfluenceClient gatewayClientFor(FakeConfluence& site) {
+    return ConfluenceClient({site.baseURL(), "mia@example.com", "scoped-token", site.gatewayURL() + gatewayPath(site)});
 }
 
 SiteData siteWithSpaces(int count) {
@@ -103,37 +124,46 @@ TEST_P(ClientTest, EveryOperationSendsItsExactRequest) {
         {"search ending in a backslash", [](auto& c) { return c.search("C:\\temp\\", std::nullopt, 5).has_value(); },
          R"(GET /wiki/rest/api/search?cql=type = page AND text ~ "C:\\temp\\" ORDER BY lastmodified DESC&limit=5)"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto site = start();
-        ASSERT_TRUE(site);
-        EXPECT_TRUE(row.call(clientFor(*site)));
-        auto log = site->requests();
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].line(), row.request);
-        EXPECT_EQ(log[0].authorization, "Basic bWlhQGV4YW1wbGUuY29tOnRlc3QtdG9rZW4=");  // mia@example.com:test-token
-        if (*row.body) EXPECT_EQ(json::parse(log[0].body), json::parse(row.body));
-        else EXPECT_EQ(log[0].body, "");
-    }
+    // Through a stored gateway every request keeps its path under the gateway's base, with the same login.
+    for (bool viaGateway : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (viaGateway ? " through the gateway" : ""));
+            auto site = start();
+            ASSERT_TRUE(site);
+            EXPECT_TRUE(row.call(viaGateway ? gatewayClientFor(*site) : clientFor(*site)));
+            auto log = site->requests();
+            ASSERT_EQ(log.size(), 1u);
+            const std::string method = row.request.substr(0, row.request.find(' ') + 1);
+            EXPECT_EQ(log[0].line(),
+                      viaGateway ? method + gatewayPath(*site) + row.request.substr(method.size()) : row.request);
+            EXPECT_EQ(log[0].authorization, viaGateway ? "Basic bWlhQGV4YW1wbGUuY29tOnNjb3BlZC10b2tlbg=="  // …:scoped-token
+                                                       : "Basic bWlhQGV4YW1wbGUuY29tOnRlc3QtdG9rZW4=");  // mia@example.com:test-token
+            if (*row.body) EXPECT_EQ(json::parse(log[0].body), json::parse(row.body));
+            else EXPECT_EQ(log[0].body, "");
+        }
 }
 
 TEST_P(ClientTest, PagingFollowsEveryLinkFormAndCutsAtTheCap) {
-    for (auto style : {fake::NextLinkStyle::wikiPath, fake::NextLinkStyle::apiPath, fake::NextLinkStyle::absolute}) {
-        SCOPED_TRACE(static_cast<int>(style));
-        auto site = start(siteWithSpaces(320));
-        ASSERT_TRUE(site);
-        site->setNextLinkStyle(style);
-        auto spaces = clientFor(*site).spaces(300);
-        ASSERT_TRUE(spaces) << describe(spaces.error());
-        ASSERT_EQ(spaces->size(), 300u);
-        EXPECT_EQ(spaces->back().key, "S299");
-        auto log = site->requests();
-        ASSERT_EQ(log.size(), 2u);
-        const std::string first = "GET /wiki/api/v2/spaces?status=current&sort=name&limit=250";
-        EXPECT_EQ(log[0].line(), first);
-        // The follow-up repeats nothing but the link's own items.
-        EXPECT_EQ(log[1].line(), first + "&cursor=" + log[1].query.back().second);
-    }
+    // Relative links are followed under the base in use, the site's or the stored gateway's.
+    for (bool viaGateway : {false, true})
+        for (auto style : {fake::NextLinkStyle::wikiPath, fake::NextLinkStyle::apiPath, fake::NextLinkStyle::absolute}) {
+            if (viaGateway && style == fake::NextLinkStyle::absolute) continue;  // the off-site table holds those
+            SCOPED_TRACE(static_cast<int>(style) + (viaGateway ? 10 : 0));
+            auto site = start(siteWithSpaces(320));
+            ASSERT_TRUE(site);
+            site->setNextLinkStyle(style);
+            auto spaces = (viaGateway ? gatewayClientFor(*site) : clientFor(*site)).spaces(300);
+            ASSERT_TRUE(spaces) << describe(spaces.error());
+            ASSERT_EQ(spaces->size(), 300u);
+            EXPECT_EQ(spaces->back().key, "S299");
+            auto log = site->requests();
+            ASSERT_EQ(log.size(), 2u);
+            const std::string first = "GET " + (viaGateway ? gatewayPath(*site) : "") +
+                                      "/wiki/api/v2/spaces?status=current&sort=name&limit=250";
+            EXPECT_EQ(log[0].line(), first);
+            // The follow-up repeats nothing but the link's own items.
+            EXPECT_EQ(log[1].line(), first + "&cursor=" + log[1].query.back().second);
+        }
     auto site = start();  // a batch that links back to itself must not loop
     ASSERT_TRUE(site);
     site->inject({.kind = Fault::Kind::status, .status = 200,
@@ -154,7 +184,7 @@ TEST_P(ClientTest, NothingIsSentWithoutSomethingToAskOrAUsableConfig) {
     auto unconfigured = clientFor(*site, "");
     EXPECT_EQ(unconfigured.pages(std::nullopt, 10).error(), ConfluenceError::notConfigured());
     EXPECT_EQ(unconfigured.search("x", std::nullopt, 0).error(), ConfluenceError::notConfigured());
-    EXPECT_EQ(unconfigured.testConnection(),
+    EXPECT_EQ(checkConnection(unconfigured.config(), site->gatewayURL()).sentence,
               "Confluence is not configured. Open Settings and enter your site, email and API token.");
     // A query or fragment in the site address would put every path after it.
     for (const char* suffix : {"/wiki?x=1", "#top"}) {
@@ -264,17 +294,72 @@ TEST_P(ClientTest, IdentifiersStayOnePathSegmentAndPathStepsAreNeverSent) {
     }
 }
 
-TEST_P(ClientTest, TestConnectionAnswersOneSentence) {
-    auto site = start();
-    ASSERT_TRUE(site);
-    EXPECT_EQ(clientFor(*site).testConnection(), "Connected as Mia Krystof.");
-    site->clearRequests();
-    EXPECT_EQ(clientFor(*site, "wrong").testConnection(),
-              "Confluence returned HTTP 401. Authentication failed — check your email and API token.");
-    ASSERT_EQ(site->requests().size(), 2u);
-    EXPECT_EQ(site->requests()[1].path, "/wiki/api/v2/spaces");
-    site->inject({.kind = Fault::Kind::status, .status = 500});
-    EXPECT_EQ(clientFor(*site).testConnection(), "Connected. First visible space: ENG.");
+TEST_P(ClientTest, ConnectionCheckAsksTheSiteThenTheGatewayAndDecidesTheRoute) {
+    const std::string refused = "Confluence returned HTTP 401. Authentication failed — check your email and API token.";
+    const std::string user = "GET /wiki/rest/api/user/current", spaces = "GET /wiki/api/v2/spaces?status=current&sort=name&limit=1",
+                      tenantInfo = "GET /_edge/tenant_info";
+    auto tenantAnswer = [](std::string body) {
+        return Fault{.kind = Fault::Kind::status, .status = 200, .body = std::move(body), .pathPrefix = "/_edge/"};
+    };
+    struct Row {
+        const char* name;
+        std::string token;
+        std::vector<Fault> faults;
+        ConnectionCheck expected;  // a gateway base of "{gateway}" is the fake gateway's
+        std::vector<std::string> requests;  // "{gateway}" stands for the gateway's path
+        bool gatewayReachable = true;
+    };
+    const Row rows[] = {
+        {"a classic token", "test-token", {}, {"Connected as Mia Krystof.", ""}, {user}},
+        {"the current user failing, a space answering", "test-token",
+         {{.kind = Fault::Kind::status, .status = 500, .pathPrefix = "/wiki/rest/"}},
+         {"Connected. First visible space: ENG.", ""}, {user, spaces}},
+        {"a scoped token", "scoped-token", {},
+         {"Connected through the API gateway (scoped token) as Mia Krystof.", "{gateway}"},
+         {user, spaces, tenantInfo, "GET {gateway}/wiki/rest/api/user/current"}},
+        {"a token neither takes", "stale", {}, {refused, "", true},
+         {user, spaces, tenantInfo, "GET {gateway}/wiki/rest/api/user/current"}},
+        {"a cloud id that would be a path", "scoped-token", {tenantAnswer(R"({"cloudId": "../../wiki"})")},
+         {refused, "", true}, {user, spaces, tenantInfo}},
+        {"no cloud id", "scoped-token", {tenantAnswer(R"({"cloud": {"id": "x"}})")}, {refused, "", true},
+         {user, spaces, tenantInfo}},
+        {"no tenant_info on a site that is no cloud site", "scoped-token",
+         {{.kind = Fault::Kind::status, .status = 404, .pathPrefix = "/_edge/"}}, {refused, "", true},
+         {user, spaces, tenantInfo}},
+        {"a tenant_info answer beyond its bound", "scoped-token",
+         {{.kind = Fault::Kind::gzipBomb, .pathPrefix = "/_edge/", .inflatedBytes = std::size_t{1} << 20}},
+         {refused, "", true}, {user, spaces, tenantInfo}},
+        {"tenant_info failing decides nothing", "scoped-token",
+         {{.kind = Fault::Kind::status, .status = 503, .pathPrefix = "/_edge/"}}, {refused, std::nullopt, true},
+         {user, spaces, tenantInfo}},
+        {"an unreachable gateway decides nothing", "scoped-token", {}, {refused, std::nullopt, true},
+         {user, spaces, tenantInfo}, false},
+        {"a site failing otherwise decides nothing", "test-token",
+         {{.kind = Fault::Kind::status, .status = 500, .body = "down", .count = 2}},
+         {"Confluence returned HTTP 500. down", std::nullopt}, {user, spaces}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto site = start();
+        ASSERT_TRUE(site);
+        for (const Fault& fault : row.faults) site->inject(fault);
+        const std::string gateway = site->gatewayURL() + gatewayPath(*site);
+        // why: a root with a port nothing listens on (the fake's own port answers as the site, not as a gateway)
+        const std::string root = row.gatewayReachable ? site->gatewayURL() : "http://127.0.0.1:1";
+        ConnectionCheck expected = row.expected;
+        if (expected.gatewayBaseURL == "{gateway}") expected.gatewayBaseURL = gateway;
+        // A gateway stored before is not what the check asks.
+        ConfluenceConfig typed{site->baseURL(), "mia@example.com", row.token, "https://stale.example/ex/confluence/x"};
+        EXPECT_EQ(checkConnection(typed, root), expected);
+        std::vector<std::string> requests;
+        for (std::string line : row.requests) {
+            if (const auto at = line.find("{gateway}"); at != std::string::npos) line.replace(at, 9, gatewayPath(*site));
+            requests.push_back(line);
+        }
+        EXPECT_EQ(site->requestLines(), requests);
+        for (const auto& request : site->requests())
+            EXPECT_EQ(request.authorization.empty(), request.path == "/_edge/tenant_info") << request.line();
+    }
 }
 
 TEST_P(ClientTest, StoppingAbortsAnInFlightRequestPromptly) {
